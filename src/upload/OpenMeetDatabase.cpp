@@ -1,6 +1,8 @@
 #include <kavvix/Error.h>
 #include <kavvix/MeetDatabase.h>
 
+#include "StatementTimeout.h"
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUrl>
@@ -15,11 +17,6 @@ namespace {
     throw Error(Error::InvalidArgument, description);
 }
 
-bool isPostgresUrl(const QString &text) {
-    return text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-           text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
-}
-
 QString decoded(QStringView text) {
     return QUrl::fromPercentEncoding(text.toUtf8());
 }
@@ -30,6 +27,8 @@ struct PostgresTarget {
     QString host; // a name, an address, or a Unix socket folder beginning with "/"
     int port = -1;
     QString dbname;
+    int connectTimeoutSeconds = 5;
+    int statementTimeoutMs = 5000;
 
     // For messages: everything but the password.
     QString shown() const {
@@ -37,6 +36,17 @@ struct PostgresTarget {
             .arg(user, host, port > 0 ? QStringLiteral(":%1").arg(port) : QString(), dbname);
     }
 };
+
+// A time-out of the URL: a whole number from 0 (no limit) to a day.
+int timeoutValue(const QString &key, QStringView text, int perDay) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > perDay || !text.front().isDigit())
+        fail(QStringLiteral("Malformed PostgreSQL URL: %1 \"%2\" is not a number from 0 to %3")
+                 .arg(key, text)
+                 .arg(perDay));
+    return value;
+}
 
 int portNumber(QStringView text) {
     bool ok = false;
@@ -107,6 +117,10 @@ PostgresTarget parsePostgresUrl(const QString &url) {
             target.host = value;
         else if (key == QLatin1String("port"))
             target.port = portNumber(value);
+        else if (key == QLatin1String("connect_timeout"))
+            target.connectTimeoutSeconds = timeoutValue(key, value, 24 * 3600);
+        else if (key == QLatin1String("statement_timeout"))
+            target.statementTimeoutMs = timeoutValue(key, value, 24 * 3600 * 1000);
         else
             malformed(QStringLiteral("unsupported parameter \"%1\"").arg(key));
     }
@@ -149,35 +163,61 @@ QSqlDatabase addAndOpen(const QString &driver, const QString &connectionName,
     fail(QStringLiteral("Cannot open meet database %1: %2").arg(shownName, reason.simplified()));
 }
 
+QSqlDatabase openPostgres(const QString &url, const QString &connectionName) {
+    const PostgresTarget target = parsePostgresUrl(url);
+    return addAndOpen(QStringLiteral("QPSQL"), connectionName, target.shown(),
+                      [&](QSqlDatabase &db) {
+                          db.setHostName(target.host);
+                          if (target.port > 0)
+                              db.setPort(target.port);
+                          db.setUserName(target.user);
+                          db.setPassword(target.password);
+                          db.setDatabaseName(target.dbname);
+                          db.setConnectOptions(StatementTimeout::connectOptions(
+                              target.connectTimeoutSeconds, target.statementTimeoutMs));
+                      });
+}
+
+// SQLite opens any file lazily; reading its catalogue shows at once whether it is a database.
+QSqlDatabase openSqlite(const QString &path, const QString &connectionName) {
+    return addAndOpen(
+        QStringLiteral("QSQLITE"), connectionName, path,
+        [&](QSqlDatabase &db) { db.setDatabaseName(path); },
+        QStringLiteral("SELECT count(*) FROM sqlite_master"));
+}
+
 } // namespace
+
+bool isPostgresUrl(const QString &pathOrUrl) {
+    return pathOrUrl.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           pathOrUrl.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
 
 QSqlDatabase openMeetDatabase(const QString &pathOrUrl, const QString &connectionName) {
     if (pathOrUrl.trimmed().isEmpty())
         fail(QStringLiteral("No meet database given: expected an SQLite file path or "
                             "postgresql://user[:password]@host[:port]/dbname"));
-    if (isPostgresUrl(pathOrUrl)) {
-        const PostgresTarget target = parsePostgresUrl(pathOrUrl);
-        return addAndOpen(QStringLiteral("QPSQL"), connectionName, target.shown(),
-                          [&](QSqlDatabase &db) {
-                              db.setHostName(target.host);
-                              if (target.port > 0)
-                                  db.setPort(target.port);
-                              db.setUserName(target.user);
-                              db.setPassword(target.password);
-                              db.setDatabaseName(target.dbname);
-                          });
-    }
+    if (isPostgresUrl(pathOrUrl))
+        return openPostgres(pathOrUrl, connectionName);
     const QFileInfo file(pathOrUrl);
     if (!file.exists())
         fail(QStringLiteral("Meet database file not found: %1").arg(pathOrUrl));
     if (!file.isFile())
         fail(QStringLiteral("Meet database %1 is not a file").arg(pathOrUrl));
-    // SQLite opens any file lazily; reading its catalogue shows at once whether it is a
-    // database.
-    return addAndOpen(
-        QStringLiteral("QSQLITE"), connectionName, pathOrUrl,
-        [&](QSqlDatabase &db) { db.setDatabaseName(pathOrUrl); },
-        QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    return openSqlite(pathOrUrl, connectionName);
+}
+
+QSqlDatabase createMeetDatabase(const QString &pathOrUrl, const QString &connectionName) {
+    if (pathOrUrl.trimmed().isEmpty())
+        fail(QStringLiteral("No meet database given: expected a new SQLite file path or "
+                            "postgresql://user[:password]@host[:port]/dbname"));
+    if (isPostgresUrl(pathOrUrl))
+        return openPostgres(pathOrUrl, connectionName);
+    if (QFileInfo::exists(pathOrUrl))
+        fail(QStringLiteral("Cannot create meet database %1: it already exists; choose a new "
+                            "file")
+                 .arg(pathOrUrl));
+    return openSqlite(pathOrUrl, connectionName);
 }
 
 } // namespace Kavvix
